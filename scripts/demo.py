@@ -120,10 +120,7 @@ def keep_open(desktop, program, server):
     print(f"The window stays open on display {desktop.environment['DISPLAY']}; the server is")
     print(f"ftp://{USER}:{server.password}@127.0.0.1:{server.port}/{FOLDER}/, its folder {server.path(FOLDER)}")
     print("Close the window or press Ctrl-C to end both.", flush=True)
-    try:
-        program.process.wait()
-    except SystemExit:
-        print()  # That is how it was to end.
+    program.process.wait()
 
 
 def show(program_path, files, keep):
@@ -144,6 +141,7 @@ def show(program_path, files, keep):
             if keep:
                 keep_open(desktop, program, server)
         finally:
+            signal.signal(signal.SIGTERM, signal.SIG_IGN)  # Nothing cuts the end short.
             program.close()
     if not good:
         raise Failed("not every file is the same on the server")
@@ -155,8 +153,7 @@ def main():
     parser.add_argument("program")
     parser.add_argument("files", nargs="*")
     arguments = parser.parse_args()
-    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
-        signal.signal(number, lambda number, _: sys.exit(128 + number))
+    signal.signal(signal.SIGTERM, lambda number, _: sys.exit(128 + number))
     try:
         show(os.path.abspath(arguments.program), arguments.files, arguments.keep)
     except (Failed, AssertionError, OSError, subprocess.CalledProcessError) as reason:
