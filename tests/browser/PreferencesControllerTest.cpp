@@ -6,6 +6,7 @@
 #include "UserDefaults.h"
 #include "WaitFor.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,8 @@
 
 #include <chrono>
 #include <functional>
+#include <tuple>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -69,16 +72,21 @@ protected:
     QTemporaryDir m_folder;
     UserDefaults m_defaults{ m_folder.filePath(u"settings/settings.json"_s) };
     QStringList m_refreshes; ///< For each refresh the address that was stored then.
+    QList<bool> m_wasOpen; ///< For each refresh whether the panel still showed.
     QList<QStringList> m_alerts;
-    PreferencesController m_preferences{
-        m_defaults,
-        {
-            .destinationFor
-            = [](const QString& address,
-                 const QString& folder) { return address == u"host"_s ? u"ftp://host/"_s + folder : QString(); },
-            .updateWindowTitleAndList = [this] { m_refreshes.append(m_defaults.string(u"Address"_s)); },
-        }
-    };
+    PreferencesController m_preferences{ m_defaults,
+                                         {
+                                             .destinationFor =
+                                                 [](const QString& address, const QString& folder) {
+                                                     return address == u"host"_s ? u"ftp://host/"_s + folder
+                                                                                 : QString();
+                                                 },
+                                             .updateWindowTitleAndList =
+                                                 [this] {
+                                                     m_refreshes.append(m_defaults.string(u"Address"_s));
+                                                     m_wasOpen.append(m_preferences.view()->isVisible());
+                                                 },
+                                         } };
 };
 
 TEST_F(PreferencesControllerTest, ThePreferredSizeIsThatOfTheView)
@@ -147,24 +155,111 @@ TEST_F(PreferencesControllerTest, AskedForAgainItStaysAsItIs)
     EXPECT_EQ(m_preferences.addressTextField()->text(), u"half ty"_s);
 }
 
+TEST_F(PreferencesControllerTest, AskedForAgainItComesBackFromBeingMinimised)
+{
+    m_preferences.showPanel();
+    m_preferences.view()->showMinimized();
+
+    m_preferences.showPanel();
+
+    EXPECT_FALSE(m_preferences.view()->isMinimized());
+}
+
+TEST_F(PreferencesControllerTest, OpenedAgainItShowsWhatIsSetByThen)
+{
+    m_preferences.showPanel();
+    m_preferences.view()->close();
+    set({ { u"Address"_s, u"other"_s }, { u"FTPFolder"_s, u"there"_s } });
+
+    m_preferences.showPanel();
+
+    EXPECT_EQ(m_preferences.addressTextField()->text(), u"other"_s);
+    EXPECT_EQ(m_preferences.savedFTPFolder(), u"there"_s);
+}
+
 TEST_F(PreferencesControllerTest, NothingIsStoredBeforeDoneAndAllIsThenBeforeTheRefresh)
 {
     m_preferences.showPanel();
-    type(m_preferences.addressTextField(), u"host"_s);
+    type(m_preferences.addressTextField(), u" host "_s);
     type(m_preferences.usernameTextField(), u" anna "_s);
-    type(m_preferences.passwordTextField(), u"se cret "_s);
+    type(m_preferences.passwordTextField(), u" se cret "_s);
+    type(m_preferences.folderTextField(), u" in "_s);
     control<QCheckBox>("openDownloadedFilesCheckBox").click();
     EXPECT_EQ(stored(), QJsonObject());
 
     pressDone();
 
     EXPECT_EQ(stored(),
-              (QJsonObject{ { u"Address"_s, u"host"_s },
+              (QJsonObject{ { u"Address"_s, u" host "_s },
                             { u"Username"_s, u" anna "_s },
-                            { u"Password"_s, u"se cret "_s },
-                            { u"OpenDownloadedFiles"_s, true } })); // No folder: it was not touched.
-    EXPECT_EQ(m_refreshes, QStringList{ u"host"_s });
-    EXPECT_FALSE(m_preferences.view()->isVisible());
+                            { u"Password"_s, u" se cret "_s },
+                            { u"FTPFolder"_s, u" in "_s },
+                            { u"OpenDownloadedFiles"_s, true } }));
+    EXPECT_EQ(m_refreshes, QStringList{ u" host "_s });
+    EXPECT_EQ(m_wasOpen, QList<bool>{ false });
+    EXPECT_TRUE(alertComes()); // Not in the next test.
+}
+
+TEST_F(PreferencesControllerTest, WhatWasAbsentStaysAbsentUnlessItIsEdited)
+{
+    m_preferences.showPanel();
+    type(m_preferences.addressTextField(), u"host"_s);
+    type(m_preferences.folderTextField(), u"in"_s);
+    type(m_preferences.folderTextField(), u""_s);
+
+    pressDone();
+
+    EXPECT_EQ(stored(), (QJsonObject{ { u"Address"_s, u"host"_s } }));
+}
+
+TEST_F(PreferencesControllerTest, WhatAScreenReaderEntersIsStored)
+{
+    m_preferences.showPanel();
+    QAccessibleInterface* const field = QAccessible::queryAccessibleInterface(m_preferences.addressTextField());
+    ASSERT_NE(field->editableTextInterface(), nullptr);
+    field->editableTextInterface()->insertText(0, u"host"_s);
+
+    pressDone();
+
+    EXPECT_EQ(stored(), (QJsonObject{ { u"Address"_s, u"host"_s } }));
+}
+
+TEST_F(PreferencesControllerTest, AnEditedLoginIsStoredWithTheAddressThatThePanelShows)
+{
+    set({ { u"Address"_s, u"host"_s }, { u"Password"_s, u"old"_s } });
+    m_preferences.showPanel();
+    type(m_preferences.passwordTextField(), u"new"_s);
+    set({ { u"Address"_s, u"other"_s }, { u"FTPFolder"_s, u"of the other"_s } });
+
+    pressDone();
+
+    EXPECT_EQ(stored(), (QJsonObject{ { u"Address"_s, u"host"_s }, { u"Password"_s, u"new"_s } }));
+}
+
+TEST_F(PreferencesControllerTest, TheCheckBoxAloneLeavesTheConnectionAsItIs)
+{
+    set({ { u"Address"_s, u"host"_s } });
+    m_preferences.showPanel();
+    control<QCheckBox>("openDownloadedFilesCheckBox").click();
+    set({ { u"Address"_s, u"other"_s } });
+
+    pressDone();
+
+    EXPECT_EQ(stored(), (QJsonObject{ { u"Address"_s, u"other"_s }, { u"OpenDownloadedFiles"_s, true } }));
+}
+
+TEST_F(PreferencesControllerTest, SettingsThatAreNotThePanelsStay)
+{
+    set({ { u"DoNotShowWelcomeWindowAgain"_s, true }, { u"Username"_s, 7 } });
+    m_preferences.showPanel();
+    type(m_preferences.addressTextField(), u"host"_s);
+
+    pressDone();
+
+    EXPECT_EQ(stored(),
+              (QJsonObject{ { u"Address"_s, u"host"_s },
+                            { u"Username"_s, 7 }, // No text, so not what the empty field shows.
+                            { u"DoNotShowWelcomeWindowAgain"_s, true } }));
 }
 
 TEST_F(PreferencesControllerTest, WithoutAnEditNothingIsStoredAndNobodyIsWarned)
@@ -189,14 +284,27 @@ TEST_F(PreferencesControllerTest, AClearedFieldIsStoredAsEmpty)
     EXPECT_EQ(stored(), (QJsonObject{ { u"Username"_s, u""_s } }));
 }
 
-TEST_F(PreferencesControllerTest, ReturnIsDone)
+TEST_F(PreferencesControllerTest, ReturnIsDoneEverywhereButOnCancel)
 {
+    for (const char* name : { "addressTextField", "usernameTextField", "passwordTextField", "folderTextField",
+                              "openDownloadedFilesCheckBox", "showPasswordButton", "doneButton" }) {
+        SCOPED_TRACE(name);
+        m_preferences.showPanel();
+        control<QWidget>(name).setFocus();
+
+        QTest::keyClick(&control<QWidget>(name), Qt::Key_Return);
+
+        EXPECT_FALSE(m_preferences.view()->isVisible());
+    }
+    EXPECT_EQ(m_refreshes.size(), 7);
+
     m_preferences.showPanel();
-    type(m_preferences.folderTextField(), u"in"_s);
-
-    QTest::keyClick(m_preferences.folderTextField(), Qt::Key_Return);
-
-    EXPECT_EQ(stored(), (QJsonObject{ { u"FTPFolder"_s, u"in"_s } }));
+    type(m_preferences.addressTextField(), u"host"_s);
+    control<QPushButton>("cancelButton").setFocus();
+    QTest::keyClick(&control<QPushButton>("cancelButton"), Qt::Key_Return);
+    EXPECT_FALSE(m_preferences.view()->isVisible());
+    EXPECT_EQ(m_refreshes.size(), 7);
+    EXPECT_EQ(stored(), QJsonObject());
 }
 
 TEST_F(PreferencesControllerTest, EscapeCancelAndClosingChangeNothing)
@@ -309,18 +417,88 @@ TEST_F(PreferencesControllerTest, ThePasswordIsHiddenUntilAskedFor)
     EXPECT_EQ(m_preferences.passwordTextField()->echoMode(), QLineEdit::Password);
 }
 
-TEST_F(PreferencesControllerTest, ThePanelSaysWhereFilesGo)
+TEST_F(PreferencesControllerTest, AShownPasswordIsNothingToLearn)
+{
+    control<QPushButton>("showPasswordButton").click();
+
+    EXPECT_TRUE(m_preferences.passwordTextField()->inputMethodHints().testFlag(Qt::ImhSensitiveData));
+    EXPECT_TRUE(m_preferences.passwordTextField()->inputMethodHints().testFlag(Qt::ImhNoPredictiveText));
+}
+
+TEST_F(PreferencesControllerTest, NothingThatThePanelSaysHoldsThePassword)
+{
+    set({ { u"Address"_s, u"host"_s }, { u"Username"_s, u"anna"_s }, { u"Password"_s, u"s3cret"_s } });
+    m_preferences.showPanel();
+    type(m_preferences.addressTextField(), u"ftp://anna:s3cret@host"_s);
+
+    QList<QWidget*> widgets = m_preferences.view()->findChildren<QWidget*>();
+    widgets.append(m_preferences.view());
+    for (QWidget* widget : widgets) {
+        if (widget == m_preferences.addressTextField()) {
+            continue; // Typed there by the user.
+        }
+        const QAccessibleInterface* const accessible = QAccessible::queryAccessibleInterface(widget);
+        const QStringList texts{ widget->windowTitle(), widget->toolTip(), accessible->text(QAccessible::Name),
+                                 accessible->text(QAccessible::Description), accessible->text(QAccessible::Value) };
+        EXPECT_FALSE(texts.join(u'\n').contains(u"s3cret"_s)) << widget->objectName().toStdString();
+    }
+}
+
+TEST_F(PreferencesControllerTest, EachFieldHasItsLabelAndItsName)
+{
+    const std::vector<std::tuple<const char*, const char*, QString>> fields{
+        { "addressLabel", "addressTextField", u"Server address"_s },
+        { "usernameLabel", "usernameTextField", u"User name"_s },
+        { "passwordLabel", "passwordTextField", u"Password"_s },
+        { "folderLabel", "folderTextField", u"Folder"_s },
+    };
+    for (const auto& [labelName, fieldName, name] : fields) {
+        const auto& label = control<QLabel>(labelName);
+        EXPECT_EQ(label.text().remove(u'&'), name + u':');
+        EXPECT_EQ(label.buddy(), &control<QLineEdit>(fieldName));
+        EXPECT_EQ(control<QLineEdit>(fieldName).accessibleName(), name);
+    }
+    EXPECT_EQ(control<QPushButton>("doneButton").text(), u"Done"_s);
+    EXPECT_EQ(control<QPushButton>("showPasswordButton").accessibleName(), u"Show password"_s);
+    EXPECT_EQ(control<QPushButton>("showPasswordButton").toolTip(), u"Show password"_s);
+}
+
+TEST_F(PreferencesControllerTest, ThePanelSaysWhereFilesGoAndOtherwiseWhyNowhere)
 {
     m_preferences.showPanel();
-    const auto& label = control<QLabel>("destinationLabel");
-    EXPECT_TRUE(label.text().startsWith(u"No destination"_s));
+    const auto& destination = control<QLabel>("destinationLabel");
+    const auto& advice = control<QLabel>("adviceLabel");
+    EXPECT_EQ(destination.text(), u"No destination"_s);
+    EXPECT_EQ(advice.text(), u"Enter the address of the server."_s);
 
     type(m_preferences.addressTextField(), u"host"_s);
     type(m_preferences.folderTextField(), u"<b>"_s);
-    EXPECT_EQ(label.text(), u"Files go to ftp://host/<b>"_s);
-    EXPECT_EQ(label.textFormat(), Qt::PlainText);
-    type(m_preferences.addressTextField(), u"ftp://host"_s);
-    EXPECT_TRUE(label.text().contains(u"without “ftp://”"_s));
+    EXPECT_EQ(destination.text(), u"Files go to ftp://host/<b>"_s);
+    EXPECT_EQ(advice.text(), QString());
+    EXPECT_EQ(destination.textFormat(), Qt::PlainText);
+    EXPECT_EQ(advice.textFormat(), Qt::PlainText);
+
+    QTest::keyClicks(m_preferences.addressTextField(), u"/"_s);
+    EXPECT_EQ(destination.text(), u"No destination"_s);
+    EXPECT_EQ(advice.text(), u"The folder has a field of its own."_s);
+}
+
+TEST_F(PreferencesControllerTest, NoTextMovesTheButtons)
+{
+    m_preferences.showPanel();
+    const QSize size = m_preferences.view()->size();
+    const QPoint place = control<QWidget>("openDownloadedFilesCheckBox").pos();
+
+    for (const QString& address : { u"host"_s, u"ftp://host"_s, u"a b"_s }) {
+        for (const QString& folder : { u""_s, QString(3000, u'w') }) {
+            m_preferences.addressTextField()->setText(address);
+            m_preferences.folderTextField()->setText(folder);
+            drainEventLoop();
+
+            EXPECT_EQ(m_preferences.view()->size(), size);
+            EXPECT_EQ(control<QWidget>("openDownloadedFilesCheckBox").pos(), place);
+        }
+    }
 }
 
 TEST_F(PreferencesControllerTest, ThePanelSaysThatNothingIsEncrypted)
