@@ -1,8 +1,6 @@
 #include "FTPLocation.h"
 
-#include "Printers.h"
-
-#include <gtest/gtest.h>
+#include "CheckRows.h"
 
 using namespace Qt::StringLiterals;
 
@@ -10,35 +8,28 @@ namespace {
 
 TEST(FTPLocationTest, ReadsHostPortAndPath)
 {
-    struct Row {
-        QString text;
-        QString host;
-        quint16 port;
-        QByteArray path;
-    };
-    for (const Row& row : {
-             Row{ u"ftp://host"_s, u"host"_s, 21, "" },
-             Row{ u"ftp://host/"_s, u"host"_s, 21, "" },
-             Row{ u"FTP://Host/a"_s, u"Host"_s, 21, "a" },
-             Row{ u"ftp://host:2121/a/b/"_s, u"host"_s, 2121, "a/b/" },
-             Row{ u"ftp://host//abs/x"_s, u"host"_s, 21, "/abs/x" },
-             Row{ u"ftp://[::1]/a"_s, u"::1"_s, 21, "a" },
-             Row{ u"ftp://[::1]:2121/a"_s, u"::1"_s, 2121, "a" },
-             Row{ u"ftp://host/a%20b%2541"_s, u"host"_s, 21, "a b%41" },
-             Row{ u"ftp://host/%C3%A9"_s, u"host"_s, 21, "\xc3\xa9" },
-             Row{ u"ftp://host/a?b;type=a"_s, u"host"_s, 21, "a?b;type=a" },
-             Row{ u"ftp://host/a%23b#fragment"_s, u"host"_s, 21, "a#b" },
-             Row{ u"ftp://user:secret@host/a"_s, u"host"_s, 21, "a" },
-         }) {
-        SCOPED_TRACE(row.text.toStdString());
-
-        const std::optional<FTPLocation> location = FTPLocation::fromText(row.text);
-
-        ASSERT_TRUE(location);
-        EXPECT_EQ(location->host, row.host);
-        EXPECT_EQ(location->port, row.port);
-        EXPECT_EQ(location->path, row.path);
-    }
+    checkRows<void(QString, QString, quint16, QByteArray)>(
+        {
+            { u"ftp://host"_s, u"host"_s, 21, "" },
+            { u"ftp://host/"_s, u"host"_s, 21, "" },
+            { u"FTP://Host/a"_s, u"Host"_s, 21, "a" },
+            { u"ftp://host:2121/a/b/"_s, u"host"_s, 2121, "a/b/" },
+            { u"ftp://host//abs/x"_s, u"host"_s, 21, "/abs/x" },
+            { u"ftp://[::1]/a"_s, u"::1"_s, 21, "a" },
+            { u"ftp://[::1]:2121/a"_s, u"::1"_s, 2121, "a" },
+            { u"ftp://host/a%20b%2541"_s, u"host"_s, 21, "a b%41" },
+            { u"ftp://host/%C3%A9"_s, u"host"_s, 21, "\xc3\xa9" },
+            { u"ftp://host/a?b;type=a"_s, u"host"_s, 21, "a?b;type=a" },
+            { u"ftp://host/a%23b#fragment"_s, u"host"_s, 21, "a#b" },
+            { u"ftp://user:secret@host/a"_s, u"host"_s, 21, "a" },
+        },
+        [](const QString& text, const QString& host, quint16 port, const QByteArray& path) {
+            const std::optional<FTPLocation> location = FTPLocation::fromText(text);
+            ASSERT_TRUE(location);
+            EXPECT_EQ(location->host, host);
+            EXPECT_EQ(location->port, port);
+            EXPECT_EQ(location->path, path);
+        });
 }
 
 TEST(FTPLocationTest, RefusesWhatIsNoLocation)
@@ -53,28 +44,23 @@ TEST(FTPLocationTest, RefusesWhatIsNoLocation)
 
 TEST(FTPLocationTest, TellsFolderAndName)
 {
-    struct Row {
-        QByteArray path;
-        QByteArray folder;
-        QByteArray name;
-    };
-    for (const Row& row : {
-             Row{ "a", "", "a" },
-             Row{ "a/b", "a", "b" },
-             Row{ "a/b/", "a", "b" },
-             Row{ "a/b///", "a", "b" },
-             Row{ "a//b", "a/", "b" },
-             Row{ "/b", "/", "b" },
-             Row{ "/a/b", "/a", "b" },
-             Row{ "", "", "" },
-             Row{ "/", "/", "" },
-         }) {
-        SCOPED_TRACE(row.path.toStdString());
-        const FTPLocation location{ u"host"_s, 21, row.path };
-
-        EXPECT_EQ(location.folder(), row.folder);
-        EXPECT_EQ(location.name(), row.name);
-    }
+    checkRows<void(QByteArray, QByteArray, QByteArray)>(
+        {
+            { "a", "", "a" },
+            { "a/b", "a", "b" },
+            { "a/b/", "a", "b" },
+            { "a/b///", "a", "b" },
+            { "a//b", "a/", "b" },
+            { "/b", "/", "b" },
+            { "/a/b", "/a", "b" },
+            { "", "", "" },
+            { "/", "/", "" },
+        },
+        [](const QByteArray& path, const QByteArray& folder, const QByteArray& name) {
+            const FTPLocation location{ u"host"_s, 21, path };
+            EXPECT_EQ(location.folder(), folder);
+            EXPECT_EQ(location.name(), name);
+        });
 }
 
 TEST(FTPLocationTest, OnlyTextsWithoutLineEndsAndNulCanBeSent)
