@@ -1,21 +1,13 @@
 #include "AddressAdvice.h"
 
+#include "CheckRows.h"
 #include "HostText.h"
-#include "Printers.h"
 
 #include <gtest/gtest.h>
-
-#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct Row {
-    const char* why;
-    QString address;
-    QString advice;
-};
 
 TEST(AddressAdviceTest, NamesWhatIsOdd)
 {
@@ -23,42 +15,42 @@ TEST(AddressAdviceTest, NamesWhatIsOdd)
     const QString noServer = u"This is not the name or the address of a server."_s;
     const QString port = u"The port behind “:” is a number from 1 to 65535."_s;
     const QString blankOutside = u"There is a blank before or after the server address."_s;
-    const std::vector<Row> rows{
-        { "absent", QString(), u"Enter the address of the server."_s },
-        { "empty", u""_s, u"Enter the address of the server."_s },
-        { "blank before", u" host"_s, blankOutside },
-        { "blank after", u"host "_s, blankOutside },
-        { "tab after", u"host\t"_s, blankOutside },
-        { "nothing but a blank", u" "_s, blankOutside },
-        { "blank within", u"my host"_s, u"The server address holds a blank."_s },
-        { "wide blank within", u"my\u00a0host"_s, u"The server address holds a blank."_s },
-        { "scheme", u"ftp://host"_s, u"Leave out “ftp://”: the name of the server is enough."_s },
-        { "other scheme, user, password, folder", u"SFTP://anna:secret@host/in"_s,
-          u"Leave out “SFTP://”: the name of the server is enough."_s },
-        { "user", u"anna@host"_s, u"The user name has a field of its own."_s },
-        { "what only looks like a scheme", u"anna:secret@://"_s, u"The user name has a field of its own."_s },
-        { "folder", u"host/in"_s, u"The folder has a field of its own."_s },
-        { "slash at the end", u"host/"_s, u"The folder has a field of its own."_s },
-        { "port out of range", u"host:0"_s, port },
-        { "no port", u"host:"_s, port },
-        { "port of an IPv6 address", u"[::1]:x"_s, port },
-        { "bare IPv6 address", u"2001:db8::7"_s, u"An IPv6 address stands in brackets, as in [::1]."_s },
-        { "backslash", u"host\\in"_s, u"No server address holds “\\”."_s },
-        { "markup", u"<b>host"_s, u"No server address holds “<”."_s },
-        { "beyond the first plane", u"h\U0001F600st!"_s, u"No server address holds “\U0001F600”."_s },
-        { "control character", u"ho\u0001st"_s, invisible },
-        { "direction character", u"ho\u202est"_s, invisible },
-        { "number too large", u"256.1.1.1"_s, u"An address of numbers has four of them, from 0 to 255."_s },
-        { "too few numbers", u"10.0.1"_s, u"An address of numbers has four of them, from 0 to 255."_s },
-        { "two dots", u"ftp..example"_s, noServer },
-        { "hyphen at the end", u"host-"_s, noServer },
-        { "no end", u"[::1"_s, noServer },
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.why);
-        ASSERT_TRUE(hostText(row.address).isNull());
-        EXPECT_EQ(addressAdvice(row.address), row.advice);
-    }
+    checkRows<QString(QString)>(
+        {
+            { "absent", QString(), u"Enter the address of the server."_s },
+            { "empty", u""_s, u"Enter the address of the server."_s },
+            { "blank before", u" host"_s, blankOutside },
+            { "blank after", u"host "_s, blankOutside },
+            { "tab after", u"host\t"_s, blankOutside },
+            { "nothing but a blank", u" "_s, blankOutside },
+            { "blank within", u"my host"_s, u"The server address holds a blank."_s },
+            { "wide blank within", u"my\u00a0host"_s, u"The server address holds a blank."_s },
+            { "scheme", u"ftp://host"_s, u"Leave out “ftp://”: the name of the server is enough."_s },
+            { "other scheme, user, password, folder", u"SFTP://anna:secret@host/in"_s,
+              u"Leave out “SFTP://”: the name of the server is enough."_s },
+            { "user", u"anna@host"_s, u"The user name has a field of its own."_s },
+            { "what only looks like a scheme", u"anna:secret@://"_s, u"The user name has a field of its own."_s },
+            { "folder", u"host/in"_s, u"The folder has a field of its own."_s },
+            { "slash at the end", u"host/"_s, u"The folder has a field of its own."_s },
+            { "port out of range", u"host:0"_s, port },
+            { "no port", u"host:"_s, port },
+            { "port of an IPv6 address", u"[::1]:x"_s, port },
+            { "bare IPv6 address", u"2001:db8::7"_s, u"An IPv6 address stands in brackets, as in [::1]."_s },
+            { "backslash", u"host\\in"_s, u"No server address holds “\\”."_s },
+            { "markup", u"<b>host"_s, u"No server address holds “<”."_s },
+            { "beyond the first plane", u"h\U0001F600st!"_s, u"No server address holds “\U0001F600”."_s },
+            { "control character", u"ho\u0001st"_s, invisible },
+            { "direction character", u"ho\u202est"_s, invisible },
+            { "number too large", u"256.1.1.1"_s, u"An address of numbers has four of them, from 0 to 255."_s },
+            { "too few numbers", u"10.0.1"_s, u"An address of numbers has four of them, from 0 to 255."_s },
+            { "two dots", u"ftp..example"_s, noServer },
+            { "hyphen at the end", u"host-"_s, noServer },
+            { "no end", u"[::1"_s, noServer },
+        },
+        [](const QString& address) {
+            EXPECT_TRUE(hostText(address).isNull());
+            return addressAdvice(address);
+        });
 }
 
 } // namespace
