@@ -26,8 +26,12 @@ TEST(AddressAdviceTest, NamesWhatIsOdd)
             { "blank within", u"my host"_s, u"The server address holds a blank."_s },
             { "wide blank within", u"my\u00a0host"_s, u"The server address holds a blank."_s },
             { "scheme", u"ftp://host"_s, u"Leave out “ftp://”: the name of the server is enough."_s },
+            { "in capitals", u"FTP://host"_s, u"Leave out “FTP://”: the name of the server is enough."_s },
             { "other scheme, user, password, folder", u"SFTP://anna:secret@host/in"_s,
-              u"Leave out “SFTP://”: the name of the server is enough."_s },
+              u"Quillbox speaks FTP and FTPS only."_s },
+            { "web page", u"http://host"_s, u"Quillbox speaks FTP and FTPS only."_s },
+            { "begins like FTP", u"ftpx://host"_s, u"Quillbox speaks FTP and FTPS only."_s },
+            { "encrypted", u"ftps://host"_s, u"Encryption is set below, without ftps://."_s },
             { "user", u"anna@host"_s, u"The user name has a field of its own."_s },
             { "what only looks like a scheme", u"anna:secret@://"_s, u"The user name has a field of its own."_s },
             { "folder", u"host/in"_s, u"The folder has a field of its own."_s },
@@ -51,6 +55,22 @@ TEST(AddressAdviceTest, NamesWhatIsOdd)
             EXPECT_TRUE(hostText(address).isNull());
             return addressAdvice(address);
         });
+}
+
+TEST(AddressAdviceTest, OnlyFtpsIsLeftOutOfAnAddress)
+{
+    checkRows<QString(QString)>(
+        {
+            { "plain", u"host"_s, QString() },
+            { "empty", u""_s, QString() },
+            { "unencrypted", u"ftp://host"_s, QString() },
+            { "another program's", u"sftp://host"_s, QString() },
+            { "behind something", u"x ftps://host"_s, QString() },
+            { "encrypted", u"ftps://host:21"_s, u"host:21"_s },
+            { "in capitals", u"FTPS:///Host/in"_s, u"Host/in"_s },
+            { "nothing else", u"ftps://"_s, u""_s },
+        },
+        addressWithoutFtps);
 }
 
 } // namespace
